@@ -226,5 +226,25 @@ TEST(ExtractUrlFileName, TakesTheLastSegment) {
   for (const TCase& C : Cases) EXPECT_EQ(ExtractUrlFileName(C.Url), C.Name) << C.Url;
 }
 
+TEST(UrlCredentials, AreRemovedOrMaskedFromTheAuthorityOnly) {
+  struct TCase {
+    const char* Url;
+    const char* Without;
+    const char* Masked;
+  } Cases[] = {
+      {"http://tester:secret@srv:8080/dav/", "http://srv:8080/dav/", "http://***@srv:8080/dav/"},
+      {"HTTPS://u@srv/", "HTTPS://srv/", "HTTPS://***@srv/"},
+      {"u:p@127.0.0.1:8080/dav/", "127.0.0.1:8080/dav/", "***@127.0.0.1:8080/dav/"},
+      {"http://a:b@c@srv/x", "http://srv/x", "http://***@srv/x"},  // all of it, up to the last "@"
+      {"http://srv/files/a@b.ru/x", "http://srv/files/a@b.ru/x", "http://srv/files/a@b.ru/x"},
+      {"http://srv/?mail=a@b", "http://srv/?mail=a@b", "http://srv/?mail=a@b"},
+      {"", "", ""},
+  };
+  for (const TCase& C : Cases) {
+    EXPECT_EQ(UrlWithoutCredentials(C.Url), C.Without) << C.Url;
+    EXPECT_EQ(MaskUrlCredentials(C.Url), C.Masked) << C.Url;
+  }
+}
+
 }  // namespace
 }  // namespace Quellit

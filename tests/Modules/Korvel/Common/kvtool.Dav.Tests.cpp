@@ -6,8 +6,12 @@
 #include <sstream>
 
 #include "StorageDavServer.h"
+#include "Platform/Environment.h"
+#include "Platform/Path.h"
 #include "Platform/Process.h"
+#include "Support/OpenerRecorder.h"
 #include "Support/ScratchFolder.h"
+#include "Support/ScriptedHttpServer.h"
 
 namespace Quellit {
 namespace {
@@ -35,11 +39,13 @@ class KvtoolDav : public Testing::TDavTest {
     std::string Errors;
   };
   // The program's output and errors go to files of the scratch folder.
-  TRun Run(const std::vector<std::string>& AArguments) {
+  TRun Run(const std::vector<std::string>& AArguments, const Platform::TChildProcess::TEnvironment& AExtra = {}) {
     std::vector<std::string> Arguments = {"-c", "exec \"$0\" \"$@\" >\"$KVTOOL_OUT\" 2>\"$KVTOOL_ERR\"", QUELLIT_KVTOOL};
     Arguments.insert(Arguments.end(), AArguments.begin(), AArguments.end());
-    Platform::TChildProcess Child("/bin/sh", Arguments,
-                                  {{"KVTOOL_OUT", FScratch / "out"}, {"KVTOOL_ERR", FScratch / "err"}, {"no_proxy", "127.0.0.1"}});
+    Platform::TChildProcess::TEnvironment Environment = {
+        {"KVTOOL_OUT", FScratch / "out"}, {"KVTOOL_ERR", FScratch / "err"}, {"no_proxy", "127.0.0.1"}};
+    Environment.insert(Environment.end(), AExtra.begin(), AExtra.end());
+    Platform::TChildProcess Child("/bin/sh", Arguments, Environment);
     int Code = Child.Wait();
     return {Code, Testing::TScratchFolder::Read(FScratch / "out"), Testing::TScratchFolder::Read(FScratch / "err")};
   }
@@ -101,6 +107,109 @@ TEST_F(KvtoolDav, FailuresGoToStandardErrorWithStatusOne) {
     EXPECT_EQ(Result.Output, "");
   }
   EXPECT_FALSE(std::filesystem::exists(FScratch / "x"));  // a failed download leaves nothing
+}
+
+std::vector<std::string> NamesIn(const std::string& AFolder) {
+  std::vector<std::string> Result;
+  for (const auto& Item : std::filesystem::directory_iterator(AFolder)) Result.push_back(Item.path().filename());
+  std::sort(Result.begin(), Result.end());
+  return Result;
+}
+
+TEST_F(KvtoolDav, AFailedGetLeavesTheExistingFileAsItWas) {
+  Testing::TScriptedHttpServer Hostile;
+  const std::string File = FScratch.Write("keep/mine.txt", "the user's own");
+  for (const char* Path : {"/dav/gone.txt", "/dav/cut.txt"}) {
+    TRun Result = Run({"dav-get", Hostile.Url(Path), File});
+    EXPECT_EQ(Result.ExitCode, 1) << Path << Result.Errors;
+    EXPECT_EQ(Testing::TScratchFolder::Read(File), "the user's own") << Path;
+    EXPECT_EQ(NamesIn(FScratch / "keep"), std::vector<std::string>{"mine.txt"}) << Path;
+  }
+  TRun Result = Run({"dav-get", Hostile.Url("/dav/a.txt"), File});
+  ASSERT_EQ(Result.ExitCode, 0) << Result.Errors;
+  EXPECT_EQ(Testing::TScratchFolder::Read(File), "content of a");
+  EXPECT_EQ(NamesIn(FScratch / "keep"), std::vector<std::string>{"mine.txt"});
+}
+
+TEST_F(KvtoolDav, AnAddressWithoutASchemeIsHttp) {
+  const std::string Url = Tree().Url();
+  TRun WithScheme = Run({"dav-ls", Url});
+  TRun Without = Run({"dav-ls", Url.substr(std::string("http://").size())});
+  ASSERT_EQ(Without.ExitCode, 0) << Without.Errors;
+  EXPECT_EQ(std::count(Without.Output.begin(), Without.Output.end(), '\n'), 3) << Without.Output;
+  EXPECT_EQ(Without.Output, WithScheme.Output);
+  TRun Get = Run({"dav-get", Tree().Url("заметка.txt").substr(7), FScratch / "note.txt"});
+  ASSERT_EQ(Get.ExitCode, 0) << Get.Errors;
+  EXPECT_EQ(Testing::TScratchFolder::Read(FScratch / "note.txt"), "note");
+}
+
+TEST_F(KvtoolDav, CredentialsOfTheAddressGoWithEveryRequestAndAreNeverShown) {
+  const std::string Private = "http://tester:secret@127.0.0.1:" + std::to_string(Server().Port()) + "/dav/private/";
+  TRun Listed = Run({"dav-ls", Private});
+  ASSERT_EQ(Listed.ExitCode, 0) << Listed.Errors;
+  EXPECT_NE(Listed.Output.find("file\ts.txt\thttp://127.0.0.1:"), std::string::npos) << Listed.Output;
+  EXPECT_NE(Listed.Output.find("folder\tinner\t"), std::string::npos) << Listed.Output;
+  // A download and a listing below the folder: requests to URLs the listing gave.
+  TRun Get = Run({"dav-get", Private + "inner/t.txt", FScratch / "t.txt"});
+  ASSERT_EQ(Get.ExitCode, 0) << Get.Errors;
+  EXPECT_EQ(Testing::TScratchFolder::Read(FScratch / "t.txt"), "inner secret");
+  for (const TRun& Failed : {Run({"dav-ls", Private + "none/"}), Run({"dav-get", Private + "none.txt", FScratch / "x"}),
+                             Run({"dav-ls", "http://tester:wrong@127.0.0.1:" + std::to_string(Server().Port()) +
+                                                "/dav/private/"})}) {
+    EXPECT_EQ(Failed.ExitCode, 1) << Failed.Errors;
+    EXPECT_EQ(Failed.Errors.find("secret"), std::string::npos) << Failed.Errors;
+    EXPECT_EQ(Failed.Errors.find("wrong"), std::string::npos) << Failed.Errors;
+  }
+  EXPECT_EQ(Listed.Output.find("secret"), std::string::npos);
+  // The folder is named in errors, as every request addresses it: without the credentials.
+  EXPECT_NE(Run({"dav-ls", Private + "none/"}).Errors.find("\nhttp://127.0.0.1:" + std::to_string(Server().Port()) +
+                                                           "/dav/private/none/\r\n"),
+            std::string::npos);
+}
+
+TEST_F(KvtoolDav, HttpsInAnyLetterCaseWithTheServersCertificateOrInsecure) {
+  if (Server().TlsPort() == 0) GTEST_SKIP() << "no openssl to make a certificate";
+  const std::string Rest = "://127.0.0.1:" + std::to_string(Server().TlsPort()) + "/dav/kvtool/";
+  TRun Plain = Run({"dav-ls", Tree().Url()});
+  for (const char* Scheme : {"HTTPS", "Https"}) {
+    TRun Listed = Run({"dav-ls", "--cacert", Server().Certificate(), Scheme + Rest});
+    ASSERT_EQ(Listed.ExitCode, 0) << Scheme << Listed.Errors;
+    EXPECT_EQ(std::count(Listed.Output.begin(), Listed.Output.end(), '\n'), 3) << Listed.Output;
+    EXPECT_EQ(Listed.Errors, "");
+    TRun Get = Run({"dav-get", Scheme + Rest + "%D0%B7%D0%B0%D0%BC%D0%B5%D1%82%D0%BA%D0%B0.txt", FScratch / "n.txt",
+                    "--cacert", Server().Certificate()});
+    ASSERT_EQ(Get.ExitCode, 0) << Scheme << Get.Errors;
+    EXPECT_EQ(Testing::TScratchFolder::Read(FScratch / "n.txt"), "note");
+  }
+  TRun Refused = Run({"dav-ls", "HTTPS" + Rest}, {{"CURL_CA_BUNDLE", ""}, {"SSL_CERT_FILE", ""}});
+  EXPECT_EQ(Refused.ExitCode, 1);
+  EXPECT_NE(Refused.Errors.find("WinInet error (60)"), std::string::npos) << Refused.Errors;
+  TRun Insecure = Run({"dav-ls", "--insecure", "https" + Rest});
+  ASSERT_EQ(Insecure.ExitCode, 0) << Insecure.Errors;
+  EXPECT_TRUE(Insecure.Errors.starts_with("kvtool: warning: --insecure")) << Insecure.Errors;
+  EXPECT_EQ(std::count(Insecure.Output.begin(), Insecure.Output.end(), '\n'), 3);
+  EXPECT_EQ(Run({"dav-ls", "--cacert"}).ExitCode, 2);
+}
+
+TEST_F(KvtoolDav, OpenMakesAPrivateReadOnlyCopyAndHandsItToTheOpener) {
+  Testing::TOpenerRecorder Opener;
+  TRun Result = Run({"dav-open", Tree().Url("заметка.txt")},
+                    {{"TMPDIR", FScratch.Path()}, {Platform::OpenerVariable, Platform::GetEnvOr(Platform::OpenerVariable, "")}});
+  ASSERT_EQ(Result.ExitCode, 0) << Result.Errors;
+  const std::string Copy = Result.Output.substr(0, Result.Output.find('\n'));
+  EXPECT_EQ(Result.Output, Copy + "\n");
+  EXPECT_TRUE(Copy.starts_with(FScratch / "quellit-copies-")) << Copy;
+  EXPECT_TRUE(Copy.ends_with("/заметка.txt")) << Copy;
+  EXPECT_EQ(Testing::TScratchFolder::Read(Copy), "note");
+  EXPECT_EQ(std::filesystem::status(Copy).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::group_read | std::filesystem::perms::others_read);
+  EXPECT_EQ(std::filesystem::status(Platform::ExtractFilePath(Copy)).permissions(), std::filesystem::perms::owner_all);
+  EXPECT_EQ(Opener.WaitForOpened(1), Copy + "\n");
+  // Another user cannot even look into the folder.
+  Platform::TChildProcess Peek("/usr/bin/setpriv", {"--reuid=nobody", "--regid=nogroup", "--clear-groups", "/bin/ls",
+                                                    Platform::ExtractFilePath(Copy)});
+  EXPECT_NE(Peek.Wait(), 0);
+  EXPECT_EQ(Run({"dav-open", Tree().Url("Папка")}).ExitCode, 1);
 }
 
 }  // namespace
