@@ -227,7 +227,7 @@ TEST(TPropFind, AnAnswerThatIsNotAMultistatusDocumentIsAParseErrorNamingTheFolde
       ADD_FAILURE() << "accepted: " << Case.Text;
     } catch (const EDOMParseError& E) {
       EXPECT_TRUE(E.Message().starts_with(Case.Message)) << E.Message();
-      EXPECT_TRUE(E.Message().ends_with("\r\nPROPFIND answer for http://tester:***@127.0.0.1:8080/dav/docs/"))
+      EXPECT_TRUE(E.Message().ends_with("\r\nPROPFIND answer for http://***@127.0.0.1:8080/dav/docs/"))
           << E.Message();
     }
   }
